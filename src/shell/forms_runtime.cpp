@@ -6,25 +6,14 @@
 #include "page_design.h"
 #include "recitation_page.h"
 #include "runtime_error.h"
+#include "scratch_folder.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <QWebEngineProfile>
 
 namespace shell {
 
 namespace {
-
-// The desktop's runtime folder is held in memory and goes with the session,
-// so nothing of the browser's reaches the disk even if the program does not
-// end cleanly; without one, the temporary folder serves.
-QString scratchTemplate()
-{
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString parent = runtime.isEmpty() ? QDir::tempPath() : runtime;
-    return parent + QStringLiteral("/sorvantel-XXXXXX");
-}
 
 // Showing a window posts it and each of its controls an update for later,
 // yet the whole of a window that has just been shown is painted when it
@@ -63,7 +52,7 @@ void FormsRuntime::prepareBrowser()
 QWebEngineProfile &FormsRuntime::profile()
 {
     if (!profile_) {
-        browserScratch_ = std::make_unique<QTemporaryDir>(scratchTemplate());
+        browserScratch_ = std::make_unique<ScratchFolder>();
         // Without a temporary folder the engine makes its folders where it
         // would by itself; the program still plays.
         profile_ = createBrowserProfile(browserScratch_->isValid() ? browserScratch_->path() : QString());

@@ -13,10 +13,11 @@
 #include <map>
 #include <memory>
 
-class QTemporaryDir;
 class QWebEngineProfile;
 
 namespace shell {
+
+class ScratchFolder;
 
 // The program's windows by name: each exists at most once, is created (its
 // controls built and its load run) on first reference, and lives until it is
@@ -59,7 +60,7 @@ private:
     catalogue::SiteHosts hosts_;
     // The browser's scratch folder, removed with everything in it when the
     // program ends; it outlives the profile.
-    std::unique_ptr<QTemporaryDir> browserScratch_;
+    std::unique_ptr<ScratchFolder> browserScratch_;
     // Every page's web view runs on this profile; it outlives every window.
     std::unique_ptr<QWebEngineProfile> profile_;
     std::map<QString, QPointer<QWidget>> windows_;

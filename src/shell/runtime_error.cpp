@@ -1,5 +1,7 @@
 #include "runtime_error.h"
 
+#include "scratch_folder.h"
+
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -32,7 +34,9 @@ void raiseRuntimeError(const QString &object, const QString &operation, const QS
     if (hasScreen())
         QMessageBox::critical(nullptr, QStringLiteral("Sorvantel"), text);
     // No procedure may run after a run-time error, so the program stops here
-    // rather than unwinding through the event loop.
+    // rather than unwinding through the event loop; only the browser's
+    // scratch folder, which nothing else would remove, goes first.
+    ScratchFolder::removeAllNow();
     std::_Exit(EXIT_FAILURE);
 }
 

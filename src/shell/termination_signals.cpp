@@ -75,8 +75,13 @@ TerminationSignals::TerminationSignals(QObject *parent)
     action.sa_handler = writeSignalled;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART; // a system call the signal breaks into goes on
-    for (std::size_t i = 0; i < kCaught.size(); ++i)
-        ::sigaction(kCaught[i], &action, &g_previous[i]);
+    for (std::size_t i = 0; i < kCaught.size(); ++i) {
+        // A signal ignored when the program started was ignored on purpose
+        // (nohup, or a shell's background job), and stays so.
+        ::sigaction(kCaught[i], nullptr, &g_previous[i]);
+        if (g_previous[i].sa_handler != SIG_IGN)
+            ::sigaction(kCaught[i], &action, nullptr);
+    }
 }
 
 TerminationSignals::~TerminationSignals()

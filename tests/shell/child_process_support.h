@@ -1,16 +1,18 @@
 #pragma once
 
-// For suites that run the whole program in a child process: telling its
-// processes (and its engine's) apart from everyone else's, and reading what
-// it printed.
+// For suites that run the whole program in a child process: giving it
+// folders of its own, telling its processes (and its engine's) apart from
+// everyone else's, and reading what it printed.
 
 #include <QDir>
+#include <QDirIterator>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
@@ -52,6 +54,75 @@ inline QProcessEnvironment childEnvironment(const QByteArray &entry)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return env;
 }
+
+// Every file and folder under `root`, hidden ones included, by path
+// relative to it.
+inline QStringList contentsOf(const QString &root)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(root).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+// A temporary folder ("tmp") and a runtime folder ("run", its owner's alone,
+// as a session's is) of a child's own, in a folder of the test's, which goes
+// with this object. What the program leaves in them is looked at once it
+// has ended.
+class ChildFolders
+{
+public:
+    enum RuntimeFolder { WithRuntimeFolder, WithoutRuntimeFolder };
+
+    explicit ChildFolders(RuntimeFolder runtimeFolder = WithRuntimeFolder)
+        : withRuntimeFolder_(runtimeFolder == WithRuntimeFolder)
+    {
+        const QDir root(root_.path());
+        made_ = root_.isValid() && root.mkdir(QStringLiteral("tmp")) && root.mkdir(QStringLiteral("run"))
+            && QFile::setPermissions(runtime(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                    | QFileDevice::ExeOwner);
+    }
+
+    bool isValid() const { return made_; }
+    QString root() const { return root_.path(); }
+    QString temporary() const { return root_.filePath(QStringLiteral("tmp")); }
+    QString runtime() const { return root_.filePath(QStringLiteral("run")); }
+
+    // The child's TMPDIR and XDG_RUNTIME_DIR point at them; without a
+    // runtime folder, the child has none.
+    void giveTo(QProcessEnvironment &env) const
+    {
+        env.insert(QStringLiteral("TMPDIR"), temporary());
+        if (withRuntimeFolder_)
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        else
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    }
+
+    // What is left in either folder, as "tmp/..." and "run/...". Where the
+    // child had no runtime folder, Qt made runtime-<user> in the temporary
+    // folder, for every Qt program of that user: that one is not the
+    // program's.
+    QStringList left() const
+    {
+        QStringList found;
+        for (const QString &folder : {QStringLiteral("tmp"), QStringLiteral("run")}) {
+            for (const QString &path : contentsOf(root_.filePath(folder)))
+                found << folder + QLatin1Char('/') + path;
+        }
+        if (!withRuntimeFolder_)
+            found.removeIf([](const QString &path) { return path.startsWith(QLatin1String("tmp/runtime-")); });
+        return found;
+    }
+
+private:
+    QTemporaryDir root_;
+    bool withRuntimeFolder_;
+    bool made_ = false;
+};
 
 // Whether process `pid` is there and its environment carries `entry`.
 inline bool carries(qint64 pid, const QByteArray &entry)

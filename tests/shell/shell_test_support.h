@@ -95,6 +95,21 @@ inline Twips twipsAt(const QStringList &fields, int first)
             fields[first + 3].toInt()};
 }
 
+// Surah button n: 14 columns from the right at Left 9480 - 720 k, rows of 14
+// from Top 120 with a pitch of 600 for buttons 1 to 98, then rows of five in
+// the right-hand columns from Top 4320; 576 by 492 but for the exceptions.
+// The place is within the page's client area.
+inline Twips surahButtonPlace(int n)
+{
+    static const QList<int> taller = {18, 19, 30, 44, 48, 50, 54, 63, 66, 80, 99, 100, 108};
+    static const QList<int> wider = {78, 94};
+    const bool fullRow = n <= 98;
+    const int row = fullRow ? (n - 1) / 14 : (n - 99) / 5;
+    const int column = fullRow ? (n - 1) % 14 : (n - 99) % 5;
+    const int top = (fullRow ? 120 : 4320) + 600 * row;
+    return {9480 - 720 * column, top, wider.contains(n) ? 612 : 576, taller.contains(n) ? 500 : 492};
+}
+
 // Caption of surah button n is surahCaptions()[n - 1].
 inline QStringList surahCaptions()
 {

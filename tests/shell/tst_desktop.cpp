@@ -16,7 +16,11 @@
 //   and one on a recording button does not go on to the page it opens; a
 //   click a moment later counts.
 // - SIGTERM, SIGINT and SIGHUP end the program as Exit does: no engine
-//   process and no scratch folder of its own stays behind.
+//   process and no scratch folder of its own stays behind. One that was
+//   ignored when it started (nohup, a script's background job) stays
+//   ignored.
+// - When its X server goes away, the program ends and leaves nothing of its
+//   own behind either.
 // - Enter presses the focused button, on the menu and on a page.
 
 #include "child_process_support.h"
@@ -35,21 +39,22 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStyleHints>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -239,27 +244,101 @@ bool inSharedShaderCache(const QString &path)
     return sharedCache.match(path).hasMatch();
 }
 
-// A session's temporary folder ("tmp") and runtime folder ("run", the
-// owner's alone, as a session's is) in `root`; false if they cannot be made.
-bool makeSessionFolders(const QString &root)
+// The program run by sorvantel-scenario as a command in a terminal: a
+// process group of its own, the three signals that end it at their default
+// but for those the terminal's shell ignores for it, folders of its own, and
+// each step of its script reported on its output as it is done. It ends
+// with this object if it is still running.
+class ScenarioCommand : public QObject
 {
-    const QDir session(root);
-    return session.mkdir(QStringLiteral("tmp")) && session.mkdir(QStringLiteral("run"))
-        && QFile::setPermissions(session.filePath(QStringLiteral("run")),
-                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
+public:
+    ScenarioCommand(const testsupport::ChildFolders &folders, QProcessEnvironment environment,
+                    const QStringList &arguments, const std::vector<int> &ignoredSignals = {})
+        : marker_(testsupport::newMarkerEntry())
+    {
+        QProcessEnvironment env = testsupport::childEnvironment(marker_);
+        for (const QString &name : environment.keys())
+            env.insert(name, environment.value(name));
+        folders.giveTo(env);
+        process_.setProcessEnvironment(env);
+        process_.setChildProcessModifier([ignoredSignals] {
+            ::setpgid(0, 0);
+            for (int signal : {SIGTERM, SIGINT, SIGHUP})
+                ::signal(signal, SIG_DFL);
+            for (int signal : ignoredSignals)
+                ::signal(signal, SIG_IGN);
+        });
+        connect(&process_, &QProcess::readyReadStandardOutput, this,
+                [this] { out_ += process_.readAllStandardOutput(); });
+        process_.start(QStringLiteral(SORVANTEL_SCENARIO), arguments);
+    }
 
-// Every file and folder under `root`, by path relative to it.
-QStringList contentsOf(const QString &root)
-{
-    QStringList found;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << QDir(root).relativeFilePath(it.next());
-    found.sort();
-    return found;
-}
+    ~ScenarioCommand() override
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+        QString ignored;
+        testsupport::leftBehind(marker_, 0, &ignored);
+    }
+
+    // Waits until step `step` is done; false if the program ends first.
+    bool waitForStep(int step)
+    {
+        const QByteArray done = "step " + QByteArray::number(step) + " done\n";
+        return waitUntil([&] { return out_.contains(done) || process_.state() == QProcess::NotRunning; },
+                         kChildTimeoutMs)
+            && out_.contains(done);
+    }
+
+    bool isRunning() const { return process_.state() == QProcess::Running; }
+    void say(const QByteArray &word) { process_.write(word + '\n'); }
+    // To the program alone, or to its process group, as a terminal sends it.
+    void send(int signal, bool toGroup)
+    {
+        const pid_t pid = pid_t(process_.processId());
+        ::kill(toGroup ? -pid : pid, signal);
+    }
+
+    // Waits for the program's end and for its engine's processes to go.
+    // Those still there after the wait are killed, and named in
+    // leftRunning().
+    bool waitForEnd()
+    {
+        const bool ended = waitUntil([&] { return process_.state() == QProcess::NotRunning; }, kChildTimeoutMs);
+        if (!ended) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+        err_ += process_.readAllStandardError();
+        testsupport::leftBehind(marker_, kChildTimeoutMs, &leftRunning_);
+        return ended;
+    }
+
+    // What its end was: a crash, or the exit status, and what it said.
+    QByteArray report() const
+    {
+        const QByteArray end = process_.exitStatus() == QProcess::CrashExit
+            ? QByteArray("a crash")
+            : "exit status " + QByteArray::number(process_.exitCode());
+        return end + "\nstdout:\n" + out_ + "\nstderr:\n" + err_;
+    }
+    bool exitedWith(int status) const
+    {
+        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == status;
+    }
+    QString badOutput() const { return testsupport::badOutputIn(err_); }
+    QString leftRunning() const { return leftRunning_; }
+
+private:
+    QByteArray marker_;
+    QByteArray out_;
+    QByteArray err_;
+    QString leftRunning_;
+    // Declared after what its handler writes to, so that it goes first.
+    QProcess process_;
+};
 
 } // namespace
 
@@ -295,6 +374,9 @@ private slots:
     void withoutADisplayItSaysSoAndEnds();
     void aSignalEndsTheProgramAsExitDoes_data();
     void aSignalEndsTheProgramAsExitDoes();
+    void aSignalIgnoredAtStartStaysIgnored_data();
+    void aSignalIgnoredAtStartStaysIgnored();
+    void losingTheDisplayEndsItAndLeavesNothing();
 
 private:
     shell::RecitationPage *openForm1();
@@ -587,16 +669,66 @@ void DesktopTest::doubleClickOnEnlargeStaysOnEnlarge()
     QVERIFY(!surahRequested(14));
 }
 
+namespace {
+
+constexpr int kSurahButtons = 114;
+
+// A surah button that a press on a recording button lands on once the page
+// the recording opens is on the screen, and a point of both.
+struct SurahUnderRecording {
+    int surah = 0; // 0: the recording button lies over none
+    QPoint at;     // on the screen
+};
+
+// The surah button of `form` with an address that the recording button at
+// `recording` (on the screen) overlaps most, with the page at its designed
+// place, and the middle of the overlap. A surah without an address is shown
+// disabled: a press on it would send nothing, guard or no guard.
+SurahUnderRecording surahUnderRecording(const QRect &recording, const QString &form,
+                                        const ListenAddressTable &addresses)
+{
+    using testsupport::design::pixels;
+    const QPoint client = pixels(testsupport::design::page(form).client).topLeft();
+    SurahUnderRecording most;
+    int mostArea = 0;
+    for (int surah = 1; surah <= kSurahButtons; ++surah) {
+        if (!addresses.find(form, surah))
+            continue;
+        const QRect button = pixels(testsupport::design::surahButtonPlace(surah)).translated(client);
+        const QRect overlap = recording.intersected(button);
+        const int area = overlap.isEmpty() ? 0 : overlap.width() * overlap.height();
+        if (area > mostArea) {
+            mostArea = area;
+            most = {surah, overlap.center()};
+        }
+    }
+    return most;
+}
+
+QString nameOf(const QWidget *widget)
+{
+    return widget ? widget->objectName() : QStringLiteral("nothing");
+}
+
+} // namespace
+
 void DesktopTest::doubleClickOnARecordingOnlyOpensItsPage_data()
 {
     QTest::addColumn<QString>("button");
+    QTest::addColumn<QRect>("place"); // in the menu
     QTest::addColumn<QString>("form");
     QTest::addColumn<int>("clicks");
-    for (const testsupport::design::MenuButton &entry : testsupport::design::menuButtons()) {
+    const QList<testsupport::design::MenuButton> menuDesign = testsupport::design::menuButtons();
+    for (const testsupport::design::MenuButton &entry : menuDesign) {
         if (!entry.opens.isEmpty())
-            QTest::addRow("%s, a double click", qPrintable(entry.name)) << entry.name << entry.opens << 2;
+            QTest::addRow("%s, a double click", qPrintable(entry.name))
+                << entry.name << testsupport::design::pixels(entry.place) << entry.opens << 2;
     }
-    QTest::newRow("Command1, a triple click") << QStringLiteral("Command1") << QStringLiteral("Form1") << 3;
+    for (const testsupport::design::MenuButton &entry : menuDesign) {
+        if (entry.name == QLatin1String("Command1"))
+            QTest::newRow("Command1, a triple click")
+                << entry.name << testsupport::design::pixels(entry.place) << entry.opens << 3;
+    }
 }
 
 // Clicks `clicks` times at `target`, where the first click takes the
@@ -622,26 +754,36 @@ QWidget *DesktopTest::clickThroughAMove(const QPoint &target, int clicks, const 
 void DesktopTest::doubleClickOnARecordingOnlyOpensItsPage()
 {
     QFETCH(QString, button);
+    QFETCH(QRect, place);
     QFETCH(QString, form);
     QFETCH(int, clicks);
     fixture_->runtime().show(QStringLiteral("Form2"));
     QWidget *menu = fixture_->runtime().existing(QStringLiteral("Form2"));
     QVERIFY(menu && QTest::qWaitForWindowExposed(menu));
-    auto *recording = menu->findChild<QAbstractButton *>(button);
-    QVERIFY(recording);
-    const QPoint target = recording->mapToGlobal(recording->rect().center());
+    // The point pressed: on the recording button, where the menu stands now,
+    // and on a surah button that plays once the page is open.
+    const SurahUnderRecording under
+        = surahUnderRecording(QRect(menu->mapToGlobal(place.topLeft()), place.size()), form, addresses_);
+    QVERIFY2(under.surah != 0, qPrintable(button + QLatin1String(" lies over no surah of ") + form));
+    QWidget *pressedFirst = QApplication::widgetAt(under.at);
+    QVERIFY2(pressedFirst == menu->findChild<QAbstractButton *>(button), qPrintable(nameOf(pressedFirst)));
 
     shell::RecitationPage *page = nullptr;
-    QVERIFY(clickThroughAMove(target, clicks, [&]() -> QWidget * {
+    QVERIFY(clickThroughAMove(under.at, clicks, [&]() -> QWidget * {
         page = fixture_->page(form);
         return page && page->isVisible() && !menu->isVisible() ? page : nullptr;
     }));
+    // The presses after the first fell on that surah, ready to play: had they
+    // fallen on nothing, or on a surah that sends nothing, they would pass
+    // for presses the program dropped.
+    QWidget *pressedLater = QApplication::widgetAt(under.at);
+    QVERIFY2(pressedLater == page->button(under.surah), qPrintable(nameOf(pressedLater)));
+    QVERIFY(pressedLater->isVisible() && pressedLater->isEnabled());
 
     // Then the listener clicks a surah of the page on purpose: the first
-    // with an address, other than the button under the double click.
-    const QWidget *underDoubleClick = QApplication::widgetAt(target);
+    // with an address, other than the one under the double click.
     int later = 1;
-    while (!addresses_.find(form, later) || page->button(later) == underDoubleClick)
+    while (!addresses_.find(form, later) || later == under.surah)
         ++later;
     const std::optional<QByteArray> laterTarget = testsupport::listedTarget(addresses_, form, later);
     QWidget *laterButton = page->button(later);
@@ -721,17 +863,15 @@ void DesktopTest::enterPressesTheFocusedButton()
 void DesktopTest::sessionLeavesHomeAndTemporaryFoldersAsTheyWere()
 {
     site_.setPage(kStoresAndPlays);
-    QTemporaryDir session;
+    const testsupport::ChildFolders session;
     QVERIFY(session.isValid());
-    const QString home = session.path();
-    QVERIFY(makeSessionFolders(home));
+    const QString home = session.root();
 
     QProcessEnvironment env = testsupport::childEnvironment(testsupport::newMarkerEntry());
     for (const char *folder : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
         env.remove(QString::fromLatin1(folder));
     env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+    session.giveTo(env);
 
     QProcess program;
     program.setProcessEnvironment(env);
@@ -745,7 +885,7 @@ void DesktopTest::sessionLeavesHomeAndTemporaryFoldersAsTheyWere()
              program.readAllStandardError().constData());
     QVERIFY(site_.soundRequests() > 0);
 
-    QStringList left = contentsOf(home);
+    QStringList left = testsupport::contentsOf(home);
     left.removeIf(inSharedShaderCache);
     QCOMPARE(left, (QStringList{QStringLiteral("run"), QStringLiteral("tmp")}));
 }
@@ -763,7 +903,10 @@ void DesktopTest::withoutADisplayItSaysSoAndEnds_data()
 void DesktopTest::withoutADisplayItSaysSoAndEnds()
 {
     QFETCH(QString, display);
+    const testsupport::ChildFolders folders;
+    QVERIFY(folders.isValid());
     QProcessEnvironment env = testsupport::childEnvironment(testsupport::newMarkerEntry());
+    folders.giveTo(env);
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("DISPLAY"));
@@ -779,6 +922,7 @@ void DesktopTest::withoutADisplayItSaysSoAndEnds()
     QCOMPARE(program.exitCode(), 1);
     QVERIFY2(said.startsWith("sorvantel: no display to show the program's windows on"), said.constData());
     QVERIFY2(!said.contains("einstall"), said.constData());
+    QCOMPARE(folders.left().join(u", "), QString());
 }
 
 void DesktopTest::aSignalEndsTheProgramAsExitDoes_data()
@@ -809,57 +953,91 @@ void DesktopTest::aSignalEndsTheProgramAsExitDoes()
     QFETCH(bool, runtimeFolder);
     QFETCH(QStringList, steps);
 
-    QTemporaryDir session;
-    QVERIFY(session.isValid());
-    QVERIFY(makeSessionFolders(session.path()));
-    const QString temporary = session.filePath(QStringLiteral("tmp"));
-    const QString runtime = session.filePath(QStringLiteral("run"));
+    const testsupport::ChildFolders folders(runtimeFolder ? testsupport::ChildFolders::WithRuntimeFolder
+                                                          : testsupport::ChildFolders::WithoutRuntimeFolder);
+    QVERIFY(folders.isValid());
+    ScenarioCommand program(folders, {},
+                            QStringList{QStringLiteral("--hosts"), site_.host(), site_.host()} + steps
+                                + QStringList{QStringLiteral("wait-end")});
+    const bool ready = program.waitForStep(int(steps.size()));
+    if (ready)
+        program.send(signal, toGroup);
+    const bool ended = program.waitForEnd();
 
-    const QByteArray marker = testsupport::newMarkerEntry();
-    QProcessEnvironment env = testsupport::childEnvironment(marker);
-    env.insert(QStringLiteral("TMPDIR"), temporary);
-    if (runtimeFolder)
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    else
-        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    QVERIFY2(ready, ("the steps did not run:\n" + program.report()).constData());
+    QVERIFY2(ended, ("still running after the signal:\n" + program.report()).constData());
+    QVERIFY2(program.exitedWith(0), program.report().constData());
+    QVERIFY2(program.badOutput().isEmpty(), program.report().constData());
+    QVERIFY2(program.leftRunning().isEmpty(), qPrintable(QStringLiteral("left running: ") + program.leftRunning()));
+    QCOMPARE(folders.left().join(u", "), QString());
+}
 
-    QProcess program;
-    program.setProcessEnvironment(env);
-    // A process group of its own, as a terminal gives each command it runs.
-    program.setChildProcessModifier([] { ::setpgid(0, 0); });
-    QByteArray out;
-    connect(&program, &QProcess::readyReadStandardOutput, this, [&] { out += program.readAllStandardOutput(); });
-    program.start(QStringLiteral(SORVANTEL_SCENARIO),
-                  QStringList{QStringLiteral("--hosts"), site_.host(), site_.host()} + steps
-                      + QStringList{QStringLiteral("wait-end")});
-    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
-    const QByteArray lastStepDone = "step " + QByteArray::number(steps.size()) + " done\n";
-    const bool ready = waitUntil([&] { return out.contains(lastStepDone) || program.state() != QProcess::Running; },
-                                 kChildTimeoutMs);
-    const pid_t pid = pid_t(program.processId());
-    if (ready && program.state() == QProcess::Running)
-        ::kill(toGroup ? -pid : pid, signal);
-    const bool ended = waitUntil([&] { return program.state() == QProcess::NotRunning; }, kChildTimeoutMs);
-    if (!ended)
-        program.kill();
-    QString left;
-    const QList<qint64> remaining = testsupport::leftBehind(marker, kChildTimeoutMs, &left);
-    const QByteArray err = program.readAllStandardError();
+void DesktopTest::aSignalIgnoredAtStartStaysIgnored_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("toGroup");
+    // To the program alone: the web engine's own processes do not ignore a
+    // hangup, whatever the program was started with.
+    QTest::newRow("started by nohup, SIGHUP") << int(SIGHUP) << false;
+    QTest::newRow("a script's background job, Ctrl+C in the script's terminal (SIGINT)") << int(SIGINT) << true;
+}
 
-    QVERIFY2(ready && out.contains(lastStepDone), ("the steps did not run:\n" + out + err).constData());
-    QVERIFY2(ended, ("still running after the signal:\n" + err).constData());
-    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
-             ("exit status " + QByteArray::number(program.exitCode()) + ":\n" + err).constData());
-    const QString bad = testsupport::badOutputIn(err);
-    QVERIFY2(bad.isEmpty(), qPrintable(QStringLiteral("\"%1\" on stderr:\n%2").arg(bad, QString::fromLocal8Bit(err))));
-    QVERIFY2(remaining.isEmpty(), qPrintable(QStringLiteral("left running: ") + left));
-    // Without a runtime folder Qt makes one of its own in the temporary
-    // folder, for every Qt program of the user; it is not the program's.
-    QStringList leftInTemporary = contentsOf(temporary);
-    if (!runtimeFolder)
-        leftInTemporary.removeIf([](const QString &path) { return path.startsWith(QLatin1String("runtime-")); });
-    QCOMPARE(leftInTemporary, QStringList());
-    QCOMPARE(contentsOf(runtime), QStringList());
+// The program lives through the signal and a later surah still plays; then
+// SIGTERM ends it as Exit does.
+void DesktopTest::aSignalIgnoredAtStartStaysIgnored()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, toGroup);
+    const testsupport::ChildFolders folders;
+    QVERIFY(folders.isValid());
+    ScenarioCommand program(folders, {},
+                            {QStringLiteral("--hosts"), site_.host(), site_.host(),
+                             QStringLiteral("click:Form2/Command1"), QStringLiteral("click:Form1/Command1"),
+                             QStringLiteral("wait-playing:Form1"), QStringLiteral("wait-input:signalled"),
+                             QStringLiteral("click:Form1/Command2"), QStringLiteral("wait-playing:Form1"),
+                             QStringLiteral("wait-end")},
+                            {signal});
+    QVERIFY2(program.waitForStep(3), program.report().constData());
+
+    // Had the signal been caught, the program would be ending before it
+    // reads the word that comes after it.
+    program.send(signal, toGroup);
+    program.say("signalled");
+    QVERIFY2(program.waitForStep(6), program.report().constData());
+    const std::optional<QByteArray> later = testsupport::listedTarget(addresses_, QStringLiteral("Form1"), 2);
+    QVERIFY(later && site_.listenPageTargets().contains(*later));
+    QVERIFY(program.isRunning());
+
+    program.send(SIGTERM, false);
+    QVERIFY2(program.waitForEnd(), program.report().constData());
+    QVERIFY2(program.exitedWith(0), program.report().constData());
+    QVERIFY2(program.badOutput().isEmpty(), program.report().constData());
+    QVERIFY2(program.leftRunning().isEmpty(), qPrintable(QStringLiteral("left running: ") + program.leftRunning()));
+    QCOMPARE(folders.left().join(u", "), QString());
+}
+
+// The X server the program's windows are on goes away while a page plays
+// (it ends, or the connection to a remote one drops): the program ends with
+// it, as Qt ends it, and leaves nothing of its own behind.
+void DesktopTest::losingTheDisplayEndsItAndLeavesNothing()
+{
+    auto display = std::make_unique<testsupport::XvfbServer>();
+    QVERIFY2(display->start(), qPrintable(display->errorString()));
+    const testsupport::ChildFolders folders;
+    QVERIFY(folders.isValid());
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("DISPLAY"), display->display());
+    ScenarioCommand program(folders, env,
+                            {QStringLiteral("--hosts"), site_.host(), site_.host(),
+                             QStringLiteral("click:Form2/Command1"), QStringLiteral("click:Form1/Command1"),
+                             QStringLiteral("wait-playing:Form1"), QStringLiteral("wait-end")});
+    QVERIFY2(program.waitForStep(3), program.report().constData());
+
+    display.reset();
+    QVERIFY2(program.waitForEnd(), program.report().constData());
+    QVERIFY2(program.exitedWith(1), program.report().constData());
+    QVERIFY2(program.leftRunning().isEmpty(), qPrintable(QStringLiteral("left running: ") + program.leftRunning()));
+    QCOMPARE(folders.left().join(u", "), QString());
 }
 
 int main(int argc, char *argv[])

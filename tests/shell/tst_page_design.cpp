@@ -15,6 +15,7 @@
 
 using namespace shell;
 using testsupport::design::pixels;
+using testsupport::design::surahButtonPlace;
 using testsupport::design::Twips;
 
 Q_DECLARE_METATYPE(shell::TwipsRect)
@@ -33,8 +34,6 @@ namespace {
 const QString kSansSerifFace = QStringLiteral("MS Sans Serif");
 const QString kSmallFace = QStringLiteral("Small Fonts");
 
-const QList<int> kTallerSurahButtons = {18, 19, 30, 44, 48, 50, 54, 63, 66, 80, 99, 100, 108};
-const QList<int> kWiderSurahButtons = {78, 94};
 const QList<int> kLongNameSurahButtons = {23, 29, 37, 49, 51, 58, 60, 63, 77, 79, 83, 84, 100, 109};
 const QList<int> kForm5ButtonsWithoutAddress = {3,  4,  5,  7,  10, 16, 17, 19, 24, 27, 28, 29, 30, 31,
                                                 33, 34, 35, 36, 37, 39, 43, 44, 45, 46, 51, 52, 55, 57};
@@ -42,19 +41,6 @@ const QList<int> kForm5ButtonsWithoutAddress = {3,  4,  5,  7,  10, 16, 17, 19, 
 QString command(int number)
 {
     return QStringLiteral("Command%1").arg(number);
-}
-
-// Surah button n: 14 columns from the right at Left 9480 - 720 k, rows of 14
-// from Top 120 with a pitch of 600 for buttons 1 to 98, then rows of five in
-// the right-hand columns from Top 4320; 576 by 492 but for the exceptions.
-Twips surahButtonPlace(int n)
-{
-    const bool fullRow = n <= 98;
-    const int row = fullRow ? (n - 1) / 14 : (n - 99) / 5;
-    const int column = fullRow ? (n - 1) % 14 : (n - 99) % 5;
-    const int top = (fullRow ? 120 : 4320) + 600 * row;
-    return {9480 - 720 * column, top, kWiderSurahButtons.contains(n) ? 612 : 576,
-            kTallerSurahButtons.contains(n) ? 500 : 492};
 }
 
 struct FontLook {

@@ -66,9 +66,13 @@ void ProgramExitTest::initTestCase()
 // The child waits for word that it was found, then exits.
 void ProgramExitTest::checkMarkerFindsTheChild()
 {
+    const ChildFolders folders;
+    QVERIFY(folders.isValid());
     const QByteArray marker = newMarkerEntry();
+    QProcessEnvironment env = childEnvironment(marker);
+    folders.giveTo(env);
     QProcess child;
-    child.setProcessEnvironment(childEnvironment(marker));
+    child.setProcessEnvironment(env);
     child.start(QStringLiteral(SORVANTEL_SCENARIO),
                 QStringList{QStringLiteral("--hosts"), site_.host(), site_.host(),
                             QStringLiteral("wait-input:found"), QStringLiteral("click:Form2/Command3")});
@@ -86,6 +90,7 @@ void ProgramExitTest::checkMarkerFindsTheChild()
     leftBehind(marker, kEngineGoneTimeoutMs, &left);
     QVERIFY2(found, "the child is not found by its environment");
     QVERIFY2(ended && child.exitCode() == 0, child.readAllStandardError().constData());
+    QCOMPARE(folders.left().join(u", "), QString());
 }
 
 void ProgramExitTest::endsCleanly_data()
@@ -122,8 +127,11 @@ void ProgramExitTest::endsCleanly()
 {
     QFETCH(QStringList, steps);
 
+    const ChildFolders folders;
+    QVERIFY(folders.isValid());
     const QByteArray marker = newMarkerEntry();
     QProcessEnvironment env = childEnvironment(marker);
+    folders.giveTo(env);
 
     // The child reports each step as it finishes it, and fails when the
     // program still runs after the last one: each way out ends it at once.
@@ -179,6 +187,7 @@ void ProgramExitTest::endsCleanly()
     if (!steps.filter(QStringLiteral("wait-playing:")).isEmpty())
         QVERIFY2(mostProcesses > 1, "no engine process found while a page played");
     QVERIFY2(remaining.isEmpty(), qPrintable(QStringLiteral("left running: ") + left));
+    QCOMPARE(folders.left().join(u", "), QString());
 }
 
 void ProgramExitTest::refusesRootWithSandbox_data()
@@ -197,8 +206,11 @@ void ProgramExitTest::refusesRootWithSandbox()
     QFETCH(bool, flagsSet);
     QFETCH(QString, flags);
 
+    const ChildFolders folders;
+    QVERIFY(folders.isValid());
     const QByteArray marker = newMarkerEntry();
     QProcessEnvironment env = childEnvironment(marker);
+    folders.giveTo(env);
     env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
     env.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
     if (flagsSet)
@@ -225,6 +237,7 @@ void ProgramExitTest::refusesRootWithSandbox()
     QVERIFY2(err.contains("root") && err.contains("sandbox"), err.constData());
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
     QVERIFY2(remaining.isEmpty(), qPrintable(QStringLiteral("left running: ") + left));
+    QCOMPARE(folders.left().join(u", "), QString());
 }
 
 QTEST_GUILESS_MAIN(ProgramExitTest)

@@ -2,7 +2,8 @@
 // traces: Exit while a page hangs on a site that stopped answering ends it
 // at once and cleanly; a whole session writes nothing under the home and XDG
 // folders it was given; and an address the browser pane cannot read is
-// reported as a run-time error that ends the program.
+// reported as a run-time error that ends the program, and leaves no folder
+// of the program's behind.
 //
 // The program runs as sorvantel-scenario, which drives it with real clicks,
 // against local listen sites served from this process.
@@ -73,6 +74,7 @@ struct ChildRun {
     int stepsDone = 0;
     qsizetype mostProcesses = 0; // the child and its engine's, at a step's end
     QString leftRunning;         // processes of the run that never went
+    QStringList leftInFolders;   // in its temporary and runtime folders
 
     QByteArray report() const
     {
@@ -81,16 +83,23 @@ struct ChildRun {
     }
 };
 
-// Runs the scenario with `extraEnvironment` on top of this process's, and
-// calls `stepDone` (if given) with the child and each step's number as the
-// child reports it. Once the child has ended, waits for its engine's
-// processes to go; any that never go are killed and named in leftRunning.
+// Runs the scenario, with a temporary and a runtime folder of its own and
+// `extraEnvironment` on top of this process's, and calls `stepDone` (if
+// given) with the child and each step's number as the child reports it. Once
+// the child has ended, waits for its engine's processes to go; any that
+// never go are killed and named in leftRunning.
 ChildRun runScenario(const QStringList &arguments, const QProcessEnvironment &extraEnvironment,
                      const std::function<void(QProcess &, int)> &stepDone = {})
 {
     ChildRun run;
+    const ChildFolders folders;
+    if (!folders.isValid()) {
+        run.err = "cannot make the child's folders";
+        return run;
+    }
     const QByteArray marker = newMarkerEntry();
     QProcessEnvironment env = childEnvironment(marker);
+    folders.giveTo(env);
     for (const QString &name : extraEnvironment.keys())
         env.insert(name, extraEnvironment.value(name));
 
@@ -132,6 +141,7 @@ ChildRun runScenario(const QStringList &arguments, const QProcessEnvironment &ex
     run.err = child.readAllStandardError();
 
     leftBehind(marker, kEngineGoneTimeoutMs, &run.leftRunning);
+    run.leftInFolders = folders.left();
     return run;
 }
 
@@ -205,6 +215,7 @@ void ProgramFaultsTest::exitWhileAPageHangs()
                                            .arg(bad, QString::fromLocal8Bit(run.err))));
     QVERIFY2(run.mostProcesses > 1, "no engine process found while the page loaded");
     QVERIFY2(run.leftRunning.isEmpty(), qPrintable(QStringLiteral("left running: ") + run.leftRunning));
+    QCOMPARE(run.leftInFolders.join(u", "), QString());
 }
 
 void ProgramFaultsTest::sessionWritesNothingToDisk()
@@ -291,6 +302,9 @@ void ProgramFaultsTest::unreadableAddressIsARuntimeError()
     QVERIFY2(run.leftRunning.isEmpty(), qPrintable(QStringLiteral("left running: ") + run.leftRunning));
     QVERIFY2(run.exitCode == 1, run.report().constData());
     QCOMPARE(run.stepsDone, 2); // the navigate step never finished
+    // The engine was up, so its scratch folder was there: the program's
+    // stop removed it.
+    QCOMPARE(run.leftInFolders.join(u", "), QString());
 
     QList<QByteArray> reports;
     for (const QByteArray &line : run.err.split('\n')) {

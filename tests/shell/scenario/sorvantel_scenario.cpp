@@ -5,7 +5,8 @@
 //
 //   click:<form>/<control>   a left click in the middle of a visible, enabled button
 //   close:<form>             closes the window as its frame's close button does
-//   wait-playing:<form>      waits until the page's <audio id="player"> plays on
+//   wait-playing:<form>      waits until the page's <audio id="player"> plays on,
+//                            in the page of the address the pane was last given
 //   navigate:<form>:<address>
 //                            hands the address, as it stands, to the page's
 //                            browser pane, as a surah click hands over its own
@@ -44,6 +45,8 @@
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
+#include <QVariantList>
 #include <QWebEnginePage>
 
 #include <cstdio>
@@ -309,20 +312,24 @@ private:
         const QPointer<ScenarioRunner> self(this);
         pane_->page()->runJavaScript(
             QStringLiteral("(function () { var p = document.getElementById('player');"
-                           " return p ? p.currentTime : -1; })()"),
+                           " return [location.href, p ? p.currentTime : -1]; })()"),
             [self](const QVariant &result) {
                 if (self)
-                    self->playerTime(result);
+                    self->playerTime(result.toList());
             });
     }
 
-    void playerTime(const QVariant &result)
+    // `result` is the document's address and its player's time.
+    void playerTime(const QVariantList &result)
     {
         queryOutstanding_ = false;
-        if (!pollTimer_.isActive())
+        if (!pollTimer_.isActive() || result.size() != 2)
+            return;
+        // Until the page of a later surah replaces it, the one before plays on.
+        if (QUrl(result[0].toString()) != pane_->page()->requestedUrl())
             return;
         bool ok = false;
-        const double time = result.toDouble(&ok);
+        const double time = result[1].toDouble(&ok);
         if (!ok || time < 0)
             return; // no listen page (or no player) yet
         if (!firstTime_) {
