@@ -13,7 +13,6 @@
 #include <listen_site.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -36,23 +35,6 @@ namespace {
 // check at the end takes more.
 constexpr int kChildTimeoutMs = 120000;
 constexpr int kEngineGoneTimeoutMs = 60000;
-
-// Every file and folder under `root`, hidden ones included, as paths relative
-// to it; folders end in '/'.
-QStringList treeUnder(const QString &root)
-{
-    QStringList entries;
-    const QDir base(root);
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        entries << base.relativeFilePath(info.filePath()) + (info.isDir() && !info.isSymLink() ? QStringLiteral("/") : QString());
-    }
-    entries.sort();
-    return entries;
-}
 
 QStringList missingFrom(const QStringList &all, const QStringList &some)
 {
@@ -242,7 +224,7 @@ void ProgramFaultsTest::sessionWritesNothingToDisk()
     }
     QVERIFY(QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const QStringList before = treeUnder(root.path());
+    const QStringList before = contentsOf(root.path());
 
     const QStringList steps = script(
         "click:Form2/Command1 click:Form1/Command1 wait-playing:Form1 click:Form1/Command118 "
@@ -256,7 +238,7 @@ void ProgramFaultsTest::sessionWritesNothingToDisk()
     QCOMPARE(run.stepsDone, steps.size());
     QVERIFY2(run.leftRunning.isEmpty(), qPrintable(QStringLiteral("left running: ") + run.leftRunning));
 
-    const QStringList after = treeUnder(root.path());
+    const QStringList after = contentsOf(root.path());
     const QStringList appeared = missingFrom(after, before);
     const QStringList vanished = missingFrom(before, after);
     QVERIFY2(appeared.isEmpty() && vanished.isEmpty(),
